@@ -8,6 +8,7 @@
 #include "../../cef/src/InputEvents.h"
 #include "../../cef/src/PageBridge.h"
 #include "../../cef/src/PopupRequests.h"
+#include "../../cef/src/Text.h"
 #include "../../cef/src/WebSocket.h"
 #include "InternetSettingsOverride.h"
 
@@ -199,6 +200,33 @@ TEST(PopupMatching, GoneTargetsAndEndlessRequestsLeaveNothingBehind) {
     const PopupRequests::Match match = popups.WindowCame("spam", PopupWindow{"w", "s"});
     ASSERT_TRUE(match.found);
     EXPECT_EQ("999", match.request.url);
+}
+
+// Credentials for the proxy never reach the browser's command line: they are taken out of every
+// form of proxy setting, decoded, and the setting keeps everything else.
+TEST(ChromiumProcessText, ProxyCredentialsAreTakenOutOfTheSettings) {
+    struct Case {
+        const wchar_t* proxy;
+        const wchar_t* clean;
+        const char* user;
+        const char* password;
+    };
+    const Case cases[] = {
+        {L"http://proxy:3128", L"http://proxy:3128", "", ""},
+        {L"http://me:pa%40ss%20w@proxy:8080/", L"http://proxy:8080/", "me", "pa@ss w"},
+        {L"me@proxy:1", L"proxy:1", "me", ""},
+        {L"http=a:b@h1:80;https=c:d@h2:443", L"http=h1:80;https=h2:443", "a", "b"},
+        {L"socks=socks5://u:p@h:1080", L"socks=socks5://h:1080", "u", "p"},
+        {L"http://h:1/x@y", L"http://h:1/x@y", "", ""},
+        {L"http://u:%zz%4@h", L"http://h", "u", "%zz%4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.proxy));
+        ProxyCredentials credentials;
+        EXPECT_EQ(std::wstring(c.clean), WithoutCredentials(c.proxy, credentials));
+        EXPECT_EQ(c.user, credentials.user);
+        EXPECT_EQ(c.password, credentials.password);
+    }
 }
 
 TEST(NetErrors, ProtocolErrorTextsMapToLibraryCodes) {
